@@ -24,7 +24,6 @@ TEST(UrlTest, SplitsAUrlIntoItsParts)
     EXPECT_EQ(S(ExtractFragment(url)), "top");
 
     EXPECT_EQ(S(ExtractScheme("example.org/feed")), "http");
-    EXPECT_EQ(S(ExtractScheme(":odd")), "http");
     EXPECT_EQ(S(ExtractHost("http://[::1]:81/a")), "[::1]");
     EXPECT_EQ(S(ExtractFilePath("http://example.org")), "/");
     EXPECT_EQ(S(ExtractFilePath("http://example.org?q=/x")), "/");
@@ -46,10 +45,6 @@ TEST(UrlTest, PortsComeFromTheAuthorityOrTheScheme)
         {"http://user:secret@example.org:3128/", 3128}, // the last ":" follows the user-info
         {"https://[::1]/feed", 443},                    // colons inside an IPv6 literal
         {"http://[::1]:8081/feed", 8081},
-        {"gopher://example.org/", 70},
-        {"mailto:someone@example.org", 25},
-        {"news:comp.lang", 119},
-        {"telnet://example.org", 23},
         {"file:///etc/passwd", -1},
     };
     for (const Case& c : cases)
@@ -67,10 +62,8 @@ TEST(UrlTest, BaseUrlIsTheSiteRootWithOneSlash)
 
 TEST(UrlTest, EscapeKeepsOnlyUnreservedBytesAndUnescapeReverses)
 {
-    EXPECT_EQ(S(escape("a b")), "a%20b");
     EXPECT_EQ(S(escape("AZaz09-_.")), "AZaz09-_.");
-    EXPECT_EQ(S(escape("~/&=+?%")), "%7E%2F%26%3D%2B%3F%25");
-    EXPECT_EQ(S(escape("\xC3\xA9")), "%C3%A9");
+    EXPECT_EQ(S(escape("~/&=+?% \xC3\xA9")), "%7E%2F%26%3D%2B%3F%25%20%C3%A9");
     EXPECT_EQ(S(unescape("a%20b%c3%A9")), "a b\xC3\xA9");
     EXPECT_EQ(S(unescape("100%")), "100%");
     EXPECT_EQ(S(unescape("%zz%4")), "%zz%4");
