@@ -1,6 +1,6 @@
 #include "XmlEntityNames.h"
+#include "foundation/uHtmlEntities.h"
 
-#include <iterator>
 #include <unordered_map>
 
 namespace xmlentities
@@ -12,26 +12,6 @@ struct Entity
 {
     const char* name;
     long codePoint;
-};
-
-// HTML 4.01: Latin-1 (code points 160 to 255).
-constexpr Entity kLatin1[] = {
-    {"nbsp", 160},   {"iexcl", 161},  {"cent", 162},   {"pound", 163},  {"curren", 164}, {"yen", 165},
-    {"brvbar", 166}, {"sect", 167},   {"uml", 168},    {"copy", 169},   {"ordf", 170},   {"laquo", 171},
-    {"not", 172},    {"shy", 173},    {"reg", 174},    {"macr", 175},   {"deg", 176},    {"plusmn", 177},
-    {"sup2", 178},   {"sup3", 179},   {"acute", 180},  {"micro", 181},  {"para", 182},   {"middot", 183},
-    {"cedil", 184},  {"sup1", 185},   {"ordm", 186},   {"raquo", 187},  {"frac14", 188}, {"frac12", 189},
-    {"frac34", 190}, {"iquest", 191}, {"Agrave", 192}, {"Aacute", 193}, {"Acirc", 194},  {"Atilde", 195},
-    {"Auml", 196},   {"Aring", 197},  {"AElig", 198},  {"Ccedil", 199}, {"Egrave", 200}, {"Eacute", 201},
-    {"Ecirc", 202},  {"Euml", 203},   {"Igrave", 204}, {"Iacute", 205}, {"Icirc", 206},  {"Iuml", 207},
-    {"ETH", 208},    {"Ntilde", 209}, {"Ograve", 210}, {"Oacute", 211}, {"Ocirc", 212},  {"Otilde", 213},
-    {"Ouml", 214},   {"times", 215},  {"Oslash", 216}, {"Ugrave", 217}, {"Uacute", 218}, {"Ucirc", 219},
-    {"Uuml", 220},   {"Yacute", 221}, {"THORN", 222},  {"szlig", 223},  {"agrave", 224}, {"aacute", 225},
-    {"acirc", 226},  {"atilde", 227}, {"auml", 228},   {"aring", 229},  {"aelig", 230},  {"ccedil", 231},
-    {"egrave", 232}, {"eacute", 233}, {"ecirc", 234},  {"euml", 235},   {"igrave", 236}, {"iacute", 237},
-    {"icirc", 238},  {"iuml", 239},   {"eth", 240},    {"ntilde", 241}, {"ograve", 242}, {"oacute", 243},
-    {"ocirc", 244},  {"otilde", 245}, {"ouml", 246},   {"divide", 247}, {"oslash", 248}, {"ugrave", 249},
-    {"uacute", 250}, {"ucirc", 251},  {"uuml", 252},   {"yacute", 253}, {"thorn", 254},  {"yuml", 255},
 };
 
 // HTML 4.01: symbols, mathematics and Greek letters. "lang" and "rang" take
@@ -252,7 +232,6 @@ const std::unordered_map<std::string_view, long>& Table()
             for (const Entity& entity : entities)
                 byName.emplace(entity.name, entity.codePoint);
         };
-        add(kLatin1);
         add(kSymbols);
         add(kSpecial);
         add(kHtml5);
@@ -267,12 +246,7 @@ long Lookup(std::string_view name)
 {
     const auto& table = Table();
     const auto found = table.find(name);
-    return found == table.end() ? -1 : found->second;
-}
-
-std::size_t Count()
-{
-    return Table().size();
+    return found == table.end() ? html::LookupEntity(name) : found->second;
 }
 
 } // namespace xmlentities
